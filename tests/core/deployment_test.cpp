@@ -1,0 +1,38 @@
+#include "core/deployment.h"
+
+#include <gtest/gtest.h>
+
+TEST(DeploymentTest, OverridesAreHttpsOrLoopbackHttpAndARefusedOneNeverFallsBack) {
+    const struct {
+        const char* value;
+        const char* joined;  // nullptr: refused
+    } cases[] = {
+        {"", "https://default.example/api/usage"},
+        {"https://staging.example/prefix", "https://staging.example/prefix/api/usage"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/api/usage"},
+        {"http://[::1]:9", "http://[::1]:9/api/usage"},
+        {"http://LocalHost:9", "http://localhost:9/api/usage"},
+        {"http://staging.example", nullptr},
+        {"http://user:hunter2@staging.example", nullptr},
+        {"http://127.0.0.1.staging.example", nullptr},
+        {"ftp://127.0.0.1", nullptr},
+        {"not a url", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        qputenv("QUOTAMIND_TEST_ORIGIN", c.value);
+        const QUrl url = deployment::join(
+            deployment::origin("QUOTAMIND_TEST_ORIGIN", QStringLiteral("https://default.example")),
+            QStringLiteral("api/usage"));
+        const std::optional<QString> refusal = deployment::refusal(url);
+        if (c.joined != nullptr) {
+            EXPECT_EQ(url, QUrl(QString::fromLatin1(c.joined)));
+            EXPECT_FALSE(refusal.has_value());
+            continue;
+        }
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_TRUE(refusal->startsWith(QStringLiteral("QUOTAMIND_TEST_ORIGIN ")));
+        EXPECT_FALSE(refusal->contains(QStringLiteral("hunter2")));
+    }
+    qunsetenv("QUOTAMIND_TEST_ORIGIN");
+}
